@@ -50,7 +50,11 @@ cp -r "$build/demo-programs/." "$disc/"
 cp "$build/quorvane.exe" "$disc/"
 winlog=$(winepath -w "$work/demo.log")
 export QUORVANE_DEMO_LOG="$winlog"
-windisc=$(winepath -w "$disc")
+# A drive of its own, as a disc has: on Wine's Z: (the Linux root) "\usr\bin\xdg-open", the Linux
+# player of the demo's definitions, would be found before the Windows twin.
+rm -f "$WINEPREFIX/dosdevices/m:"
+ln -s "$disc" "$WINEPREFIX/dosdevices/m:"
+windisc='M:\'
 snapshot "$disc" >"$work/before"
 
 start "$disc"
@@ -83,6 +87,22 @@ if win=$(wait_window '^Quorvane \+ v' 600); then
   else
     fail "no install question after a double click on a menu line"
   fi
+  # "Feature in your player": the video goes to the program its file type is associated with,
+  # here the demo player, registered for .avi in this test's prefix. (Wine's HKEY_CLASSES_ROOT is
+  # the machine's classes; Windows would merge in the user's own.)
+  rm -f "$work/demo.log"
+  wine reg add 'HKLM\Software\Classes\.avi' /ve /d QuorvaneTests.Video /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Classes\QuorvaneTests.Video\shell\open\command' /ve \
+    /d "\"${windisc}Players\\demoplayer.exe\" --associated \"%1\"" /f >/dev/null 2>&1
+  xdotool mousemove $((inside + 14 + 160)) $((Y + 2 + 180 + 16)) click --repeat 2 --delay 80 1
+  for _ in $(seq 100); do grep -q "player ran" "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
+  log=$(tr -d '\r' <"$work/demo.log" 2>/dev/null)
+  if [[ "$log" == *"player ran in $windisc"*"arg: --associated"*"arg: "*"Video\\feature.avi"* ]]; then
+    pass "a feature in your player opens the video with the program associated with its type"
+  else fail "feature in your player: run log: $log"; fi
+  wine reg delete 'HKLM\Software\Classes\QuorvaneTests.Video' /f >/dev/null 2>&1
+  wine reg delete 'HKLM\Software\Classes\.avi' /f >/dev/null 2>&1
+
   # Closed as the system closes a program's windows (taskkill without /f posts WM_CLOSE to them).
   # Alt+F4 is proven with real input in the toolkit's tests; under Wine's X11 driver without a
   # window manager, xdotool's keys do not make it a close.
@@ -144,5 +164,6 @@ snapshot "$disc" >"$work/after"
 if cmp -s "$work/before" "$work/after"; then pass "nothing was written on the disc"
 else fail "the disc changed: $(diff "$work/before" "$work/after" | head -n5)"; fi
 
+rm -f "$WINEPREFIX/dosdevices/m:"
 echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]

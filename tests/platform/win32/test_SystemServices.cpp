@@ -2,6 +2,7 @@
 // environment, short names, files with names outside the ANSI code page, and the shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -224,6 +225,60 @@ TEST(SystemShell, TheParametersReachTheProgramAsOneTextAndItIsWaitedFor) {
   const std::string record = platform_test::ReadFile(folder + "/stand-in.txt");
   EXPECT_NE(record.find(parameters), std::string::npos) << record;
   EXPECT_NE(record.find("folder: " + AbsolutePath(folder)), std::string::npos) << record;
+}
+
+// The class keys of one test, made under each root given and removed with everything in them.
+class TClassKeys {
+public:
+  explicit TClassKeys(std::vector<::HKEY> roots) : Roots(std::move(roots)) {}
+  ~TClassKeys() {
+    for (::HKEY root : Roots)
+      for (const std::wstring& key : Made) ::RegDeleteTreeW(root, (L"Software\\Classes\\" + key).c_str());
+  }
+  TClassKeys(const TClassKeys&) = delete;
+  TClassKeys& operator=(const TClassKeys&) = delete;
+  // Sets the default value of a key below Software\Classes; the first key named on the way is removed later.
+  void SetDefault(const std::wstring& key, const std::wstring& value) {
+    Made.push_back(key.substr(0, key.find(L'\\')));
+    for (::HKEY root : Roots) {
+      ::HKEY handle = nullptr;
+      ASSERT_EQ(::RegCreateKeyExW(root, (L"Software\\Classes\\" + key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &handle, nullptr),
+                platform::ERROR_SUCCESS);
+      ::RegSetValueExW(handle, nullptr, 0, platform::REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<::DWORD>((value.size() + 1) * sizeof(wchar_t)));
+      ::RegCloseKey(handle);
+    }
+  }
+
+private:
+  std::vector<::HKEY> Roots;
+  std::vector<std::wstring> Made;
+};
+
+// A document is opened by the program its extension is associated with. The association is the
+// user's own (HKEY_CURRENT_USER\Software\Classes, which Windows merges into HKEY_CLASSES_ROOT,
+// no administrator needed); Wine's HKEY_CLASSES_ROOT is the machine's classes alone, so under Wine
+// the test registers it there too.
+TEST(SystemShell, ADocumentOpensWithTheProgramItsExtensionIsAssociatedWith) {
+  const std::wstring id = std::to_wstring(::GetCurrentProcessId());
+  std::vector<::HKEY> roots{win32::CurrentUser};
+  if (RunningUnderWine()) roots.push_back(win32::LocalMachine);
+  TClassKeys classes(roots);
+  classes.SetDefault(L".qvtest" + id, L"QuorvaneTests.Document" + id);
+  classes.SetDefault(L"QuorvaneTests.Document" + id + L"\\shell\\open\\command",
+                     L"\"" + win32::Wide(QV_STAND_IN) + L"\" --document \"%1\"");
+
+  TempDir dir;
+  std::string document = dir.Write("a film.qvtest" + win32::Narrow(id), "not a program");
+  std::replace(document.begin(), document.end(), '/', '\\');
+  const TLaunch launch = Launch(document, "", dir.Path());
+  ASSERT_TRUE(launch.Started) << launch.Error;
+  int waits = 0;
+  while (launch.Process && platform::WaitForSingleObject(launch.Process, 100) == WAIT_TIMEOUT) ASSERT_LT(++waits, 300);
+  if (launch.Process) platform::CloseHandle(launch.Process);
+  const std::string record = platform_test::ReadFile(dir.File("stand-in.txt"));
+  EXPECT_NE(record.find("--document \"" + document + "\""), std::string::npos) << record;
 }
 
 TEST(SystemShell, ARefusedLaunchFailsAtOnceWithoutTheSystemsBox) {
