@@ -42,18 +42,26 @@ else
   kill "$pid" 2>/dev/null
 fi
 
-# 2. The demo disc as Windows reads it.
+# The demo disc as Windows reads it (no shell stand-ins, the Windows programs), in a folder and at
+# a drive of its own, as a disc has: on Wine's Z: (the Linux root) "\usr\bin\xdg-open", the Linux
+# player of the demo's definitions, would be found before its Windows twin.
+drives=()
+make_disc() {
+  local folder=$1 drive=$2
+  cp -r "$src/examples/demo-disc" "$folder"
+  find "$folder" -name '*.sh' -delete
+  cp -r "$build/demo-programs/." "$folder/"
+  cp "$build/quorvane.exe" "$folder/"
+  rm -f "$WINEPREFIX/dosdevices/$drive:"
+  ln -s "$folder" "$WINEPREFIX/dosdevices/$drive:"
+  drives+=("$drive")
+}
+
+# 2. The demo disc.
 disc="$work/disc"
-cp -r "$src/examples/demo-disc" "$disc"
-find "$disc" -name '*.sh' -delete
-cp -r "$build/demo-programs/." "$disc/"
-cp "$build/quorvane.exe" "$disc/"
+make_disc "$disc" m
 winlog=$(winepath -w "$work/demo.log")
 export QUORVANE_DEMO_LOG="$winlog"
-# A drive of its own, as a disc has: on Wine's Z: (the Linux root) "\usr\bin\xdg-open", the Linux
-# player of the demo's definitions, would be found before the Windows twin.
-rm -f "$WINEPREFIX/dosdevices/m:"
-ln -s "$disc" "$WINEPREFIX/dosdevices/m:"
 windisc='M:\'
 snapshot "$disc" >"$work/before"
 
@@ -150,7 +158,80 @@ else
   kill "$pid" 2>/dev/null
 fi
 
-# 4. quorvane-check.exe, started elsewhere, reads the disc as the launcher started in its root
+# 4. A main file whose name is shell syntax of both systems' interpreters reaches the player as
+#    the one name it is, and nothing of it runs.
+odd="$work/odd"
+make_disc "$odd" n
+name='a&b ^c %PATH% ;$(touch y)`touch z`'"'"'.avi'
+cp "$odd/Video/feature.avi" "$odd/Video/$name"
+awk -v n="$name" '!done && /^MainFile=Video.feature\.avi/ { print "MainFile=Video\\" n; done = 1; next } { print }' \
+  "$src/examples/demo-disc/quorvane.ini" >"$odd/quorvane.ini"
+rm -f "$work/demo.log"
+start "$odd" /NOGUI
+if box=$(wait_window '^Quorvane \+$' 600); then
+  press "$box" Return
+  wait "$pid"; rc=$?
+  for _ in $(seq 100); do grep -q "player ran" "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
+  if [[ $rc -eq 0 ]] && tr -d '\r' <"$work/demo.log" | grep -qxF "arg: N:Video\\$name" &&
+    [[ -z "$(find "$odd" "$work" -maxdepth 1 \( -name y -o -name z -o -name b \) -print -quit)" ]]; then
+    pass "a main file named with shell syntax reaches the player as one name, and nothing of it runs"
+  else fail "main file with shell syntax: exit code $rc, run log: $(cat "$work/demo.log" 2>/dev/null)"; fi
+else
+  fail "no install question in the windowless run with a main file named with shell syntax"
+  kill "$pid" 2>/dev/null
+fi
+
+# 5. An installer that never ends: the window is waited with, goes on lighting its lines under
+#    the pointer, and closes; the player is not started afterwards.
+hang="$work/hang"
+make_disc "$hang" o
+cp "$build/tests/launcher_recorder.exe" "$hang/Installers/never-ends.exe"
+printf '%s\n%s\n' "$(winepath -w "$work/never-ends.log")" 3600000 >"$hang/Installers/never-ends.exe.txt"
+sed -i 's/^File=install-democodec.exe/File=never-ends.exe/' "$hang/Definitions/democodec.ini"
+rm -f "$work/demo.log"
+start "$hang"
+if win=$(wait_window '^Quorvane \+ v' 600); then
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  inside=$((X + 362))
+  xdotool mousemove $((inside + 14 + 160)) $((Y + 2 + 60 + 16)) click --repeat 2 --delay 80 1
+  if box=$(wait_window '^Quorvane \+$' 100); then
+    # Yes by a click: here Wine's X11 driver without a window manager at times leaves Return
+    # unanswered though the box shows the focus on its Yes button.
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
+    xdotool mousemove $((BOX_X + BOX_WIDTH * 102 / 270)) $((BOX_Y + BOX_HEIGHT * 94 / 114)) click 1
+    # Under Wine's X11 driver the window paints again only some seconds after a console program
+    # started (about 2.5 s here, while Wine brings up the program's console window), so the line
+    # is given up to 10 s to light.
+    xdotool mousemove $((inside + 14 + 160)) $((Y + 2 + 100 + 16))
+    for _ in $(seq 20); do
+      sleep 0.5
+      white=$(count_colour '#FFFFFF' "320x32+$((inside + 14))+$((Y + 102))")
+      [[ ${white:-0} -gt 50 ]] && break
+    done
+    if [[ ${white:-0} -gt 50 ]] && pgrep -f 'never-ends\.exe' >/dev/null; then
+      pass "while an installer that never ends is waited for, a menu line lights under the pointer"
+    else
+      fail "during the installer's wait: ${white:-0} white pixels, installer running: $(pgrep -f 'never-ends\.exe')"
+      import -window root "${QV_E2E_SHOTS:-/tmp}/quorvane-e2e-windows-wait.png" 2>/dev/null
+    fi
+    wine taskkill /im quorvane.exe >/dev/null 2>&1
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then fail "the window did not close during the installer's wait"; kill "$pid" 2>/dev/null
+    elif wait "$pid"; rc=$?; [[ $rc -eq 0 && ! -e "$work/demo.log" ]]; then
+      pass "the window closes during the wait with exit code 0, and the player is not started"
+    else fail "closed during the installer's wait: exit code $rc, run log: $(cat "$work/demo.log" 2>/dev/null)"; fi
+  else
+    fail "no install question on the disc whose installer never ends"
+  fi
+  wine taskkill /f /im never-ends.exe >/dev/null 2>&1
+else
+  fail "the window of the disc whose installer never ends did not appear"
+  kill "$pid" 2>/dev/null
+fi
+
+# 6. quorvane-check.exe, started elsewhere, reads the disc as the launcher started in its root
 #    does: everything found, the player of the .NT twin.
 (cd "$work" && exec wine "$build/quorvane-check.exe" "$windisc" >"$work/check.raw" 2>/dev/null)
 rc=$?
@@ -159,11 +240,11 @@ if [[ $rc -eq 0 ]] && grep -qF 'program Players\demoplayer.exe, folder Players\'
   pass "quorvane-check.exe from another folder finds the whole disc and the Windows player"
 else fail "quorvane-check.exe (exit code $rc): $(cat "$work/check.log")"; fi
 
-# 5. Nothing was written in the disc's folder.
+# 7. Nothing was written in the disc's folder.
 snapshot "$disc" >"$work/after"
 if cmp -s "$work/before" "$work/after"; then pass "nothing was written on the disc"
 else fail "the disc changed: $(diff "$work/before" "$work/after" | head -n5)"; fi
 
-rm -f "$WINEPREFIX/dosdevices/m:"
+for drive in "${drives[@]}"; do rm -f "$WINEPREFIX/dosdevices/$drive:"; done
 echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]
