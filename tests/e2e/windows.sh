@@ -126,19 +126,23 @@ fi
 
 # 3. Windowless runs: Yes installs, waits, plays (exit 0); closing the question any other way
 #    refuses (exit 1) and starts nothing.
-rm -f "$work/demo.log"
-start "$disc" /NOGUI
-if box=$(wait_window '^Quorvane \+$' 600); then
+# A windowless run on a disc whose question is answered Yes: $rc its exit code, $log what the
+# demo programs wrote. False when no question came.
+windowless_yes() {
+  rm -f "$work/demo.log"
+  start "$1" /NOGUI
+  if ! box=$(wait_window '^Quorvane \+$' 600); then kill "$pid" 2>/dev/null; return 1; fi
   press "$box" Return
   wait "$pid"; rc=$?
   for _ in $(seq 100); do grep -q "player ran" "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
   log=$(tr -d '\r' <"$work/demo.log" 2>/dev/null)
+}
+if windowless_yes "$disc"; then
   if [[ $rc -eq 0 && "$log" == *"codec installer finished"*"player ran in $windisc"*"arg: --play"* ]]; then
     pass "windowless run with Yes installs, waits and plays, exit code 0"
   else fail "windowless run with Yes: exit code $rc, run log: $log"; fi
 else
   fail "no install question in the windowless run"
-  kill "$pid" 2>/dev/null
 fi
 rm -f "$work/demo.log"
 start "$disc" /nogui
@@ -166,19 +170,13 @@ name='a&b ^c %PATH% ;$(touch y)`touch z`'"'"'.avi'
 cp "$odd/Video/feature.avi" "$odd/Video/$name"
 awk -v n="$name" '!done && /^MainFile=Video.feature\.avi/ { print "MainFile=Video\\" n; done = 1; next } { print }' \
   "$src/examples/demo-disc/quorvane.ini" >"$odd/quorvane.ini"
-rm -f "$work/demo.log"
-start "$odd" /NOGUI
-if box=$(wait_window '^Quorvane \+$' 600); then
-  press "$box" Return
-  wait "$pid"; rc=$?
-  for _ in $(seq 100); do grep -q "player ran" "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
-  if [[ $rc -eq 0 ]] && tr -d '\r' <"$work/demo.log" | grep -qxF "arg: N:Video\\$name" &&
+if windowless_yes "$odd"; then
+  if [[ $rc -eq 0 ]] && grep -qxF "arg: N:Video\\$name" <<<"$log" &&
     [[ -z "$(find "$odd" "$work" -maxdepth 1 \( -name y -o -name z -o -name b \) -print -quit)" ]]; then
     pass "a main file named with shell syntax reaches the player as one name, and nothing of it runs"
   else fail "main file with shell syntax: exit code $rc, run log: $(cat "$work/demo.log" 2>/dev/null)"; fi
 else
   fail "no install question in the windowless run with a main file named with shell syntax"
-  kill "$pid" 2>/dev/null
 fi
 
 # 5. An installer that never ends: the window is waited with, goes on lighting its lines under
