@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,21 @@ inline void MakeDisc(const std::filesystem::path& dir) {
   const std::string from = "Covers\\inside.bmp";
   ini.replace(ini.find(from), from.size(), "Covers\\inside.jpg");
   std::ofstream(dir / "quorvane.ini", std::ios::trunc) << ini;
+}
+
+// libjpeg's own decode of the disc's three cover files, one after the other, to B, G, R, A; each
+// iteration's time is also kept under "decodes" for the summary.
+inline void TimeThreeDecodes(benchmark::State& state, const std::filesystem::path& disc,
+                             std::map<std::string, std::vector<double>>& ms) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const char* name : {"front.jpg", "inside.jpg", "back.jpg"}) files.push_back(ReadBytes(disc / "Covers" / name));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::vector<uint8_t>& bytes : files) DecodeWithLibjpeg(bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    ms["decodes"].push_back(seconds * 1e3);
+  }
 }
 
 inline double Median(std::vector<double> v) {

@@ -151,18 +151,7 @@ void LauncherOnDisc(benchmark::State& state) {
 }
 BENCHMARK(LauncherOnDisc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// libjpeg's own decode of the three cover files, one after the other, to B, G, R, A.
-void DecodeThreeCovers(benchmark::State& state) {
-  std::vector<std::vector<uint8_t>> files;
-  for (const char* name : {"front.jpg", "inside.jpg", "back.jpg"}) files.push_back(ReadBytes(Disc() / "Covers" / name));
-  for (auto _ : state) {
-    const int64_t start = MonotonicNs();
-    for (const std::vector<uint8_t>& bytes : files) DecodeWithLibjpeg(bytes);
-    const double seconds = static_cast<double>(MonotonicNs() - start) / 1e9;
-    state.SetIterationTime(seconds);
-    gMilliseconds["decodes"].push_back(seconds * 1e3);
-  }
-}
+void DecodeThreeCovers(benchmark::State& state) { TimeThreeDecodes(state, Disc(), gMilliseconds); }
 BENCHMARK(DecodeThreeCovers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,30 +1,11 @@
 // The yardstick of the Windows cold-start benchmark: a bare Win32 window of the launcher's client
 // size, with the launcher's frame, that fills itself black, and reports its first frame the way
-// the launcher does (QV_FIRST_FRAME_LOG: the performance counter in nanoseconds, once the first
-// paint is done and no paint is left in the queue).
-#include <windows.h>
-
-#include <cstdio>
+// the launcher does (FirstFrameNote.h).
+#include "toolkit/win32/FirstFrameNote.h"
 
 namespace {
 
 bool gPainted = false;
-
-void NoteFirstFrame() {
-  static bool noted = false;
-  if (noted || !gPainted || (HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT)) return;
-  noted = true;
-  wchar_t path[MAX_PATH];
-  const DWORD length = ::GetEnvironmentVariableW(L"QV_FIRST_FRAME_LOG", path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  LARGE_INTEGER now{}, frequency{};
-  ::QueryPerformanceCounter(&now);
-  ::QueryPerformanceFrequency(&frequency);
-  if (std::FILE* f = ::_wfopen(path, L"a")) {
-    std::fprintf(f, "%lld\n", static_cast<long long>(static_cast<double>(now.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart)));
-    std::fclose(f);
-  }
-}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -59,7 +40,7 @@ int main() {
   ::ShowWindow(window, SW_SHOW);
   MSG message;
   for (;;) {
-    NoteFirstFrame();
+    win32::NoteFirstFrameOnce(gPainted);
     if (::GetMessageW(&message, nullptr, 0, 0) <= 0) break;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

@@ -54,17 +54,12 @@ QUORVANE_DEMO_LOG=$(winepath -w "$work/demo.log")
 # Started as the system's autorun starts it: in the root of the disc's drive.
 (cd "$work/joliet" && exec wine 'D:\quorvane.exe' /NOGUI >"$work/program.log" 2>&1) &
 pid=$!
-if box=$(wait_window '^Quorvane \+$' 600); then
-  press "$box" Return
-  wait "$pid"; rc=$?
-  for _ in $(seq 100); do grep -q "player ran" "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
-  log=$(tr -d '\r' <"$work/demo.log" 2>/dev/null)
+if answer_yes "$work/demo.log"; then
   if [[ $rc -eq 0 && "$log" == *"codec installer finished"*"player ran in D:\\"*"arg: --play"*"arg: D:"*"Video\\feature.avi"* ]]; then
     pass "quorvane.exe /NOGUI from the CD-ROM drive installs, waits and starts the player on the main file"
   else fail "quorvane.exe /NOGUI from drive D: exit code $rc, run log: $log"; fi
 else
   fail "no install question from quorvane.exe /NOGUI on drive D:"
-  kill "$pid" 2>/dev/null
 fi
 snapshot "$work/joliet" >"$work/after"
 if cmp -s "$work/before" "$work/after"; then pass "nothing was written on the Windows disc"
@@ -77,17 +72,12 @@ rm -f "$work/demo.log"
 QUORVANE_DEMO_LOG="$work/demo.log"
 (cd / && exec "$work/rr/autorun" /NOGUI >"$work/program.log" 2>&1) &
 pid=$!
-if box=$(wait_window '^Quorvane \+$' 600); then
-  press "$box" Return
-  wait "$pid"; rc=$?
-  for _ in $(seq 100); do grep -q '^arg: ' "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
-  log=$(cat "$work/demo.log" 2>/dev/null)
+if answer_yes "$work/demo.log"; then
   if [[ $rc -eq 0 && "$log" == *"player ran in $work/rr"$'\n'"arg: --play"$'\n'"arg: $work/rr/Video/feature.avi"* ]]; then
     pass "the same image's autorun /NOGUI on Linux starts the shell stand-in player on the main file"
   else fail "autorun /NOGUI on Linux: exit code $rc, run log: $log"; fi
 else
   fail "no install question from the Linux autorun /NOGUI"
-  kill "$pid" 2>/dev/null
 fi
 snapshot "$work/rr" >"$work/after"
 if cmp -s "$work/before" "$work/after"; then pass "nothing was written on the Linux disc"

@@ -1,7 +1,8 @@
 # What the end-to-end tests of the launcher share; sourced after $work is made:
 #   source tests/e2e/lib.sh
 # Starts Xvfb (DISPLAY is set to it; it ends with the script, and $work is removed then) and
-# gives the checks: pass, fail, wait_window, press, count_colour, screen_rgb, file_rgb.
+# gives the checks: pass, fail, wait_window, press, count_colour, screen_rgb, file_rgb, and the
+# steps the launcher's runs share: check_unconfigured_windowless, answer_yes, check_demo_window.
 failures=${failures:-0}
 passes=${passes:-0}
 
@@ -42,6 +43,37 @@ press() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
   sleep 0.2
   xdotool key "$2"
+}
+
+# The windowless run without any configuration, started as $pid: the fatal failure report, no
+# main window, exit code 1.
+check_unconfigured_windowless() {
+  local box rc
+  if box=$(wait_window '^Application Error$' 600); then
+    if xdotool search --onlyvisible --name '^Quorvane \+ v' >/dev/null 2>&1; then
+      fail "windowless run showed its main window"
+    fi
+    press "$box" Return
+    wait "$pid"; rc=$?
+    if [[ $rc -eq 1 ]]; then pass "windowless run without configuration ends with exit code 1"
+    else fail "windowless run without configuration: exit code $rc, expected 1"; fi
+  else
+    fail "no \"Application Error\" box in the windowless run without configuration"
+    kill "$pid" 2>/dev/null
+  fi
+}
+
+# Answers Yes to the question of the launcher started as $pid, waits for it to end ($rc) and for
+# the player it started to write its arguments to the run log $1 ($log, line ends made plain).
+# False, with the launcher stopped, when no question came.
+answer_yes() {
+  local box
+  if ! box=$(wait_window '^Quorvane \+$' 600); then kill "$pid" 2>/dev/null; return 1; fi
+  press "$box" Return  # Yes is the default button
+  wait "$pid"; rc=$?
+  # The player is started without waiting for it: give it a moment to write its lines.
+  for _ in $(seq 100); do grep -q '^arg: ' "$1" 2>/dev/null && break; sleep 0.1; done
+  log=$(tr -d '\r' <"$1" 2>/dev/null)
 }
 
 # Counts the pixels of one colour (#RRGGBB) in a region WxH+X+Y of the screen.

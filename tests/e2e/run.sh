@@ -15,18 +15,7 @@ mkdir -p "$work/empty"
 ln -s "$exe" "$work/empty/quorvane"
 (cd "$work/empty" && exec ./quorvane /NOGUI >"$work/program.log" 2>&1) &
 pid=$!
-if box=$(wait_window '^Application Error$' 600); then
-  if xdotool search --onlyvisible --name '^Quorvane \+ v' >/dev/null 2>&1; then
-    fail "windowless run showed its main window"
-  fi
-  press "$box" Return
-  wait "$pid"; rc=$?
-  if [[ $rc -eq 1 ]]; then pass "windowless run without configuration ends with exit code 1"
-  else fail "windowless run without configuration: exit code $rc, expected 1"; fi
-else
-  fail "no \"Application Error\" box in the windowless run without configuration"
-  kill "$pid" 2>/dev/null
-fi
+check_unconfigured_windowless
 
 # 2. The demo disc: the window shows its menu lines, a hovered line lights up and fades back.
 cp -r "$src/examples/demo-disc" "$work/disc"
@@ -82,10 +71,7 @@ export QUORVANE_DEMO_LOG="$work/demo.log"
 rm -f "$QUORVANE_DEMO_LOG"
 (cd "$work/disc" && exec ./quorvane /NOGUI >"$work/program.log" 2>&1) &
 pid=$!
-if box=$(wait_window '^Quorvane \+$' 600); then
-  press "$box" Return  # Yes is the default button
-  wait "$pid"; rc=$?
-  log=$(cat "$QUORVANE_DEMO_LOG" 2>/dev/null)
+if answer_yes "$QUORVANE_DEMO_LOG"; then
   if [[ $rc -eq 0 ]]; then pass "windowless run with Yes ends with exit code 0"
   else fail "windowless run with Yes: exit code $rc"; fi
   if [[ "$log" == *"codec installer ran: --quiet"*"codec installer finished"*"player ran in $work/disc"*"arg: --play"*"arg: $work/disc/Video/feature.avi"* ]]; then
@@ -93,7 +79,6 @@ if box=$(wait_window '^Quorvane \+$' 600); then
   else fail "unexpected run log: $log"; fi
 else
   fail "no install question in the windowless run"
-  kill "$pid" 2>/dev/null
 fi
 rm -f "$QUORVANE_DEMO_LOG"
 (cd "$work/disc" && exec ./quorvane /nogui >"$work/program.log" 2>&1) &

@@ -29,18 +29,7 @@ snapshot() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 mkdir -p "$work/empty"
 cp "$build/quorvane.exe" "$work/empty/"
 start "$work/empty" /NOGUI
-if box=$(wait_window '^Application Error$' 600); then
-  if xdotool search --onlyvisible --name '^Quorvane \+ v' >/dev/null 2>&1; then
-    fail "windowless run showed its main window"
-  fi
-  press "$box" Return
-  wait "$pid"; rc=$?
-  if [[ $rc -eq 1 ]]; then pass "windowless run without configuration ends with exit code 1"
-  else fail "windowless run without configuration: exit code $rc, expected 1"; fi
-else
-  fail "no \"Application Error\" box in the windowless run without configuration"
-  kill "$pid" 2>/dev/null
-fi
+check_unconfigured_windowless
 
 # The demo disc as Windows reads it (no shell stand-ins, the Windows programs), in a folder and at
 # a drive of its own, as a disc has: on Wine's Z: (the Linux root) "\usr\bin\xdg-open", the Linux
@@ -131,11 +120,7 @@ fi
 windowless_yes() {
   rm -f "$work/demo.log"
   start "$1" /NOGUI
-  if ! box=$(wait_window '^Quorvane \+$' 600); then kill "$pid" 2>/dev/null; return 1; fi
-  press "$box" Return
-  wait "$pid"; rc=$?
-  for _ in $(seq 100); do grep -q "player ran" "$work/demo.log" 2>/dev/null && break; sleep 0.1; done
-  log=$(tr -d '\r' <"$work/demo.log" 2>/dev/null)
+  answer_yes "$work/demo.log"
 }
 if windowless_yes "$disc"; then
   if [[ $rc -eq 0 && "$log" == *"codec installer finished"*"player ran in $windisc"*"arg: --play"* ]]; then

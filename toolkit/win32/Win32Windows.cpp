@@ -4,10 +4,10 @@
 #include "toolkit/win32/Win32Windows.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "platform/win32/WideText.h"
+#include "toolkit/win32/FirstFrameNote.h"
 
 namespace win32 {
 
@@ -418,22 +418,7 @@ void TWindowCore::Paint() {
   gPainted = true;
 }
 
-void NoteFirstFrame() {
-  static bool noted = false;
-  if (noted || !gPainted || (HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT)) return;
-  noted = true;
-  wchar_t path[MAX_PATH];
-  const DWORD length = ::GetEnvironmentVariableW(L"QV_FIRST_FRAME_LOG", path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  LARGE_INTEGER now{}, frequency{};
-  ::QueryPerformanceCounter(&now);
-  ::QueryPerformanceFrequency(&frequency);
-  const long long ns = static_cast<long long>(static_cast<double>(now.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart));
-  if (std::FILE* f = ::_wfopen(path, L"a")) {
-    std::fprintf(f, "%lld\n", ns);
-    std::fclose(f);
-  }
-}
+void NoteFirstFrame() { NoteFirstFrameOnce(gPainted); }
 
 void TWindowCore::Track(bool hover) {
   TRACKMOUSEEVENT track{};
