@@ -199,9 +199,21 @@ if win=$(wait_window '^Quorvane \+ v' 600); then
       fail "during the installer's wait: ${white:-0} white pixels, installer running: $(pgrep -f 'never-ends\.exe')"
       import -window root "${QV_E2E_SHOTS:-/tmp}/quorvane-e2e-windows-wait.png" 2>/dev/null
     fi
-    wine taskkill /im quorvane.exe >/dev/null 2>&1
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then fail "the window did not close during the installer's wait"; kill "$pid" 2>/dev/null
+    # Asked again if the window is still shown after 5 s: once, on a loaded machine, the program
+    # was still there after the first request, and the log says so when a second was needed.
+    closing=$(wine taskkill /im quorvane.exe 2>&1)
+    for tenth in $(seq 150); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [[ $tenth -eq 50 ]] && xdotool search --onlyvisible --name '^Quorvane \+ v' >/dev/null 2>&1; then
+        echo "NOTE: the window was still shown 5 s after the first close request ($closing); asked again"
+        closing=$(wine taskkill /im quorvane.exe 2>&1)
+      fi
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      shown=$(xdotool search --onlyvisible --name '^Quorvane \+ v' 2>/dev/null | wc -l)
+      fail "the program did not end during the installer's wait ($shown windows shown); taskkill: $closing"
+      kill "$pid" 2>/dev/null
     elif wait "$pid"; rc=$?; [[ $rc -eq 0 && ! -e "$work/demo.log" ]]; then
       pass "the window closes during the wait with exit code 0, and the player is not started"
     else fail "closed during the installer's wait: exit code $rc, run log: $(cat "$work/demo.log" 2>/dev/null)"; fi
