@@ -92,11 +92,53 @@ private:
   TCheck FPlausible;
 };
 
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
 class TWICBitmap : public TWICGraphic {
 public:
   QV_CLASS(TBitmap)
   // A bitmap draws opaque: whatever its fourth byte holds, only its colours count.
   TWICBitmap() : TWICGraphic(GUID_ContainerFormatBmp, "Bitmap image is not valid", false, BitmapHeaderPlausible) {}
+
+  void LoadFromBytes(std::span<const uint8_t> bytes) override {
+    if (BitmapHeaderPlausible(bytes) && LoadPlainRows(bytes)) return;
+    TWICGraphic::LoadFromBytes(bytes);
+  }
+
+private:
+  // Uncompressed 24- and 32-bit rows, what cover bitmaps nearly always are, are copied here: the
+  // first decode through the imaging component sets the component up, which costs more than the
+  // copy itself (about 30 ms of a start under Wine). Every other kind is the component's. The
+  // header has been found plausible: the sides within 65535 and every row inside the file.
+  bool LoadPlainRows(std::span<const uint8_t> b) {
+    const uint32_t offset = Le32(&b[10]), headerSize = Le32(&b[14]);
+    if (headerSize < 40 || headerSize > b.size() - 14 || offset < 14 + headerSize) return false;
+    const int64_t width = static_cast<int32_t>(Le32(&b[18])), rows = static_cast<int32_t>(Le32(&b[22]));
+    const uint16_t planes = Le16(&b[26]), bpp = Le16(&b[28]);
+    if (planes != 1 || Le32(&b[30]) != 0 || (bpp != 24 && bpp != 32)) return false;
+    const bool bottomUp = rows > 0;
+    const size_t height = static_cast<size_t>(bottomUp ? rows : -rows), pixelBytes = bpp / 8u;
+    const size_t stride = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
+    if (width <= 0 || height == 0 || offset + stride * height > b.size()) return false;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    TBuffer pixels = AllocBuffer(rowBytes * height);
+    // The rows stay in the file's order, which SetPixels is told.
+    for (size_t y = 0; y < height; ++y) {
+      const uint8_t* from = b.data() + offset + y * stride;
+      uint8_t* to = pixels.get() + y * rowBytes;
+      for (int64_t x = 0; x < width; ++x, from += pixelBytes, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 255;
+      }
+    }
+    SetPixels(std::move(pixels), static_cast<int>(width), static_cast<int>(height), false, true, bottomUp);
+    return true;
+  }
 };
 
 class TWICIcon : public TWICGraphic {

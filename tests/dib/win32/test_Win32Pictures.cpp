@@ -92,6 +92,29 @@ TEST(Win32Pictures, FourBitRunsAndTopDownRowsDecodeUprightAndOpaque) {
   std::remove(topDown.c_str());
 }
 
+TEST(Win32Pictures, PlainRowsOfEveryWidthDecodeOpaqueInTheirOrder) {
+  // Three pixels a row: 24-bit rows end in three bytes of padding; the fourth byte of 32-bit
+  // pixels is no alpha. The bottom row comes first unless the height is negative.
+  const std::vector<uint8_t> rows24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
+  const std::vector<uint32_t> upright24 = {0xFF0D0C0Bu, 0xFF100F0Eu, 0xFF131211u, 0xFF030201u, 0xFF060504u, 0xFF090807u};
+  const std::string bottomUp24 = WriteTemp("plain24.bmp", Bitmap(3, 2, 24, 0, {}, rows24));
+  const std::string topDown24 = WriteTemp("plain24-top-down.bmp", Bitmap(3, -2, 24, 0, {}, rows24));
+  EXPECT_EQ(Decoded(bottomUp24), upright24);
+  EXPECT_EQ(Decoded(topDown24),
+            (std::vector<uint32_t>{upright24[3], upright24[4], upright24[5], upright24[0], upright24[1], upright24[2]}));
+  const std::vector<uint8_t> rows32 = {1, 2, 3, 0, 4, 5, 6, 0x80, 7, 8, 9, 0xFF};
+  const std::string plain32 = WriteTemp("plain32.bmp", Bitmap(3, 1, 32, 0, {}, rows32));
+  bool hasAlpha = true;
+  EXPECT_EQ(Decoded(plain32, &hasAlpha), (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u}));
+  EXPECT_FALSE(hasAlpha);
+  // Rows that end before the last one do not reach the copy.
+  std::vector<uint8_t> cut = Bitmap(3, 2, 24, 0, {}, rows24);
+  cut.resize(cut.size() - 1);
+  const std::string truncated = WriteTemp("plain24-cut.bmp", cut);
+  EXPECT_EQ(Failure(truncated), "Bitmap image is not valid");
+  for (const std::string& file : {bottomUp24, topDown24, plain32, truncated}) std::remove(file.c_str());
+}
+
 TEST(Win32Pictures, IconsKeepTheirAlphaAndStraightColours) {
   bool hasAlpha = false;
   const std::vector<uint32_t> pixels = Decoded(kPictures + "icon.ico", &hasAlpha);
