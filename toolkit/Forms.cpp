@@ -46,7 +46,20 @@ void TCustomForm::CreateHandle() {
 }
 
 void TCustomForm::ApplyFrame() {
+  // While the layout is read, its frame properties (size, client size, border) come one by one:
+  // the system's window takes them once, when the layout is complete, and is not resized for
+  // each of them (on an X server, each resize of a top-level window is a round trip).
+  if (HasState(csLoading)) {
+    FFramePending = true;
+    return;
+  }
+  FFramePending = false;
   if (IFormPeer* peer = FormPeer()) peer->SetFrame(FBorderStyle, FBorderIcons, ClientWidth(), ClientHeight());
+}
+
+void TCustomForm::Loaded() {
+  TWinControl::Loaded();
+  if (FFramePending) ApplyFrame();
 }
 
 TRect TCustomForm::ClientRect() const {

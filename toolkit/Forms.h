@@ -65,6 +65,7 @@ protected:
   void CreateHandle() override;
   void Dispatch(TMessage& message) override;
   void BoundsChanged() override;
+  void Loaded() override;
   // Tab and Shift+Tab walk the tab order; arrow keys move among the active control's siblings.
   void CMDialogKey(TMessage& message) override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -81,6 +82,7 @@ private:
   TPosition FPosition = TPosition::poDesigned;
   bool FShownOnce = false;
   bool FDestroyCalled = false;
+  bool FFramePending = false;  // a frame change made while the layout was read
 };
 
 class TForm : public TCustomForm {

@@ -12,7 +12,9 @@
 #include "support/win32/Win32Input.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/ExtCtrls.h"
+#include "toolkit/ControlsRegistration.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Streaming.h"
 
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/WideText.h"
@@ -121,6 +123,23 @@ TEST_F(Win32Windows, TheFormHasAFixedSingleFrameRoundItsClientSizeCentredOnTheWo
   ::GetClientRect(window, &client);
   EXPECT_EQ(client.right, 300) << "the client size stays when the frame changes";
   EXPECT_NE(::GetWindowLongPtrW(window, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+}
+
+TEST(Win32StoredForms, AFormReadFromALayoutHasTheLayoutsFrameBeforeItIsShown) {
+  // The frame is applied once, when the layout is complete, rather than property by property.
+  RegisterControlClasses();
+  TForm form(nullptr);
+  ReadFormResource(&form,
+                   "object frmRead: TForm\n  BorderStyle = bsSingle\n  BorderIcons = [biSystemMenu, biMinimize]\n"
+                   "  ClientWidth = 320\n  ClientHeight = 240\nend\n");
+  const HWND window = WindowOf(&form);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 320);
+  EXPECT_EQ(client.bottom, 240);
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+  EXPECT_EQ(style & (WS_CAPTION | WS_MINIMIZEBOX | WS_THICKFRAME | WS_MAXIMIZEBOX), DWORD{WS_CAPTION | WS_MINIMIZEBOX});
+  EXPECT_FALSE(::IsWindowVisible(window));
 }
 
 TEST_F(Win32Windows, UpdatePaintsWhatIsInvalidThroughTheWindowsDeviceContext) {
