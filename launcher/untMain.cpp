@@ -143,6 +143,7 @@ void TfrmMain::FormCreate(TObject*) {
 }
 
 void TfrmMain::FillNotesStartText() {
+  mmoNotes->BeginUpdate();
   mmoNotes->Clear();
   mmoNotes->SetParagraphAlignment(TAlignment::taCenter);
   const struct {
@@ -161,6 +162,7 @@ void TfrmMain::FillNotesStartText() {
     mmoNotes->SetSelStyle(line.Style);
     mmoNotes->AddLine(line.Text);
   }
+  mmoNotes->EndUpdate();
 }
 
 void TfrmMain::FormDestroy(TObject*) { MenuItems.reset(); }

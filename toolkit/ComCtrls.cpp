@@ -27,10 +27,22 @@ void TRichEdit::CreateHandle() {
 }
 
 void TRichEdit::Publish() {
+  // While a layout is read (its font comes property by property) or an update is open, the
+  // system's control is not rewritten for each change: the document goes to it once afterwards.
+  if (FUpdating > 0 || HasState(csLoading)) return;
   if (auto* p = dynamic_cast<IRichEditPeer*>(Peer())) {
     p->SetDocument(FDocument, Font()->Data(), ColorToRGB(Font()->Color()));
     p->SetCaret(FSelStart);
   }
+}
+
+void TRichEdit::Loaded() {
+  TWinControl::Loaded();
+  Publish();
+}
+
+void TRichEdit::EndUpdate() {
+  if (FUpdating > 0 && --FUpdating == 0) Publish();
 }
 
 void TRichEdit::CMFontChanged(TMessage& message) {

@@ -25,6 +25,10 @@ public:
   explicit TRichEdit(TComponent* owner);
 
   void Clear();
+  // Between the two, changes of the content go to the panel once, at the last EndUpdate; calls
+  // nest.
+  void BeginUpdate() { ++FUpdating; }
+  void EndUpdate();
   // Adds one paragraph in the current paragraph alignment and character style.
   void AddLine(const std::string& text);
   TAlignment ParagraphAlignment() const { return FAlignment; }
@@ -51,6 +55,7 @@ protected:
   std::unique_ptr<IWindowPeer> CreatePeer(IWindowPeer* parentPeer) override;
   void CreateHandle() override;
   void CMFontChanged(TMessage& message) override;
+  void Loaded() override;
 
 private:
   void Publish();
@@ -61,4 +66,5 @@ private:
   bool FReadOnly = false;
   TScrollStyle FScrollBars = TScrollStyle::ssNone;
   int FSelStart = 0;
+  int FUpdating = 0;
 };

@@ -726,8 +726,11 @@ public:
 
   void Raise() override {
     if (!FWindow) return;
+    // The foreground window is on top already; only a window the system kept from the foreground
+    // is raised on its own (each move in the order of top-level windows is a round trip to an X
+    // server).
+    if (::SetForegroundWindow(FWindow) && ::GetForegroundWindow() == FWindow) return;
     ::SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ::SetForegroundWindow(FWindow);
   }
 };
 

@@ -214,4 +214,22 @@ TEST_F(Win32RichEdit, ALongDocumentArrivesWholeAndTheCaretGoesWhereAskedWithTheT
   EXPECT_EQ(::SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+TEST_F(Win32RichEdit, LinesAddedInAnUpdateReachThePanelAtTheLastEndUpdate) {
+  const HWND window = WindowOf(Notes);
+  Notes->Clear();
+  Notes->BeginUpdate();
+  Notes->BeginUpdate();
+  Notes->AddLine("first");
+  Notes->SetSelStyle(fsBold);
+  Notes->AddLine("second");
+  Notes->EndUpdate();
+  EXPECT_EQ(WindowText(window), L"") << "still inside the outer update";
+  Notes->EndUpdate();
+  ExpectShows(window, Notes->Document(), Notes->Font()->Data(), ColorToRGB(Notes->Font()->Color()));
+  EXPECT_EQ(WindowText(window), L"first\r\nsecond");
+  Notes->EndUpdate();  // one too many changes nothing
+  Notes->AddLine("third");
+  EXPECT_EQ(WindowText(window), L"first\r\nsecond\r\nthird") << "outside an update each line goes at once";
+}
+
 }  // namespace
